@@ -1,0 +1,17 @@
+# kelvor_isa_sources(<target> <level> files...): adds files to a target, compiled for one
+# instruction set. Only variant files get these flags; dispatch code stays baseline x86-64.
+function(kelvor_isa_sources target level)
+  if(level STREQUAL "avx512")
+    set(flags -mavx512f -mavx512dq -mavx512bw -mavx512vl -mavx2 -mfma)
+  elseif(level STREQUAL "avx2_fma")
+    set(flags -mavx2 -mfma)
+  elseif(level STREQUAL "avx2")
+    set(flags -mavx2)
+  elseif(level STREQUAL "sse2")
+    set(flags -msse2)
+  else()
+    message(FATAL_ERROR "unknown instruction-set level ${level}")
+  endif()
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${flags}")
+  target_sources(${target} PRIVATE ${ARGN})
+endfunction()

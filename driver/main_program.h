@@ -1,0 +1,4 @@
+// The benchmark loop: passes run until the answer after one is not a repeat letter.
+#pragma once
+
+void main_program();

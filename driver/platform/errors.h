@@ -1,0 +1,14 @@
+// The reports that end the process: system errors, error terminations and fatal signals.
+#pragma once
+
+// Writes "Operating system error: ", the description of errno, the message, then ends the
+// process through error_termination(1).
+[[noreturn]] void system_error_stop(const char* message);
+
+// Writes the trailer (an empty line, "Error termination. Backtrace:", the backtrace) to the
+// error stream and leaves through the normal exit path with `status`, so that pending console
+// output is written out.
+[[noreturn]] void error_termination(int status);
+
+// Registers fatal_signal_handler for the build's set of fatal signals, in order.
+void install_fatal_signal_handlers();

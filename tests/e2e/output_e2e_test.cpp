@@ -114,6 +114,19 @@ TEST_P(PassOutput, ABrokenPipeEndsLinuxBySigpipeAndIsIgnoredOnWindows) {
   }
 }
 
+TEST_P(PassOutput, AMissingClearProgramIsNotReported) {
+  if (GetParam().windows) GTEST_SKIP() << "cls is built into the Windows command interpreter";
+  RunOptions options;
+  options.stdin_bytes = "n\n";
+  options.fake_clear = false;
+  options.env = {"PATH=/nonexistent"};
+  const ProgramRun run = run_program(GetParam(), options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(pass_mismatch(run.out, *GetParam().profile), "") << escape_bytes(run.out);
+  // Whatever the shell says about the missing command is the shell's; the program adds nothing.
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, PassOutput, testing::ValuesIn(small_programs()), program_name);
 
 }  // namespace

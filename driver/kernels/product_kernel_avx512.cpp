@@ -21,49 +21,6 @@ __attribute__((always_inline)) inline void store_column(double* column, __m512d 
 }
 }  // namespace
 
-// One step of k: the three zmm of the left panel's column times each of the eight values of the
-// right panel's row, broadcast straight from memory into the FMA. 24 accumulators + 3 operands
-// use 27 of the 32 zmm registers; two FMA pipes with a latency of 4 need at least 8 independent
-// chains, and 24 leave room to hide the loads.
-#define KELVOR_STEP(a, b)                                   \
-  do {                                                      \
-    const __m512d a0 = _mm512_loadu_pd(a);                  \
-    const __m512d a1 = _mm512_loadu_pd((a) + 8);            \
-    const __m512d a2 = _mm512_loadu_pd((a) + 16);           \
-    __m512d s = _mm512_set1_pd((b)[0]);                     \
-    c00 = _mm512_fmadd_pd(a0, s, c00);                      \
-    c10 = _mm512_fmadd_pd(a1, s, c10);                      \
-    c20 = _mm512_fmadd_pd(a2, s, c20);                      \
-    s = _mm512_set1_pd((b)[1]);                             \
-    c01 = _mm512_fmadd_pd(a0, s, c01);                      \
-    c11 = _mm512_fmadd_pd(a1, s, c11);                      \
-    c21 = _mm512_fmadd_pd(a2, s, c21);                      \
-    s = _mm512_set1_pd((b)[2]);                             \
-    c02 = _mm512_fmadd_pd(a0, s, c02);                      \
-    c12 = _mm512_fmadd_pd(a1, s, c12);                      \
-    c22 = _mm512_fmadd_pd(a2, s, c22);                      \
-    s = _mm512_set1_pd((b)[3]);                             \
-    c03 = _mm512_fmadd_pd(a0, s, c03);                      \
-    c13 = _mm512_fmadd_pd(a1, s, c13);                      \
-    c23 = _mm512_fmadd_pd(a2, s, c23);                      \
-    s = _mm512_set1_pd((b)[4]);                             \
-    c04 = _mm512_fmadd_pd(a0, s, c04);                      \
-    c14 = _mm512_fmadd_pd(a1, s, c14);                      \
-    c24 = _mm512_fmadd_pd(a2, s, c24);                      \
-    s = _mm512_set1_pd((b)[5]);                             \
-    c05 = _mm512_fmadd_pd(a0, s, c05);                      \
-    c15 = _mm512_fmadd_pd(a1, s, c15);                      \
-    c25 = _mm512_fmadd_pd(a2, s, c25);                      \
-    s = _mm512_set1_pd((b)[6]);                             \
-    c06 = _mm512_fmadd_pd(a0, s, c06);                      \
-    c16 = _mm512_fmadd_pd(a1, s, c16);                      \
-    c26 = _mm512_fmadd_pd(a2, s, c26);                      \
-    s = _mm512_set1_pd((b)[7]);                             \
-    c07 = _mm512_fmadd_pd(a0, s, c07);                      \
-    c17 = _mm512_fmadd_pd(a1, s, c17);                      \
-    c27 = _mm512_fmadd_pd(a2, s, c27);                      \
-  } while (0)
-
 void gemm_kernel_avx512_24x8(std::int64_t kc, const double* left_panel, const double* right_panel,
                              double* result, std::int64_t ld, int rows, int cols,
                              bool accumulate) {
@@ -88,17 +45,47 @@ void gemm_kernel_avx512_24x8(std::int64_t kc, const double* left_panel, const do
     _mm_prefetch(column + 191, _MM_HINT_T0);
   }
 
-  std::int64_t k = 0;
-  for (; k + 4 <= kc; k += 4) {
-    KELVOR_STEP(a, b);
-    KELVOR_STEP(a + kRows, b + kColumns);
-    KELVOR_STEP(a + 2 * kRows, b + 2 * kColumns);
-    KELVOR_STEP(a + 3 * kRows, b + 3 * kColumns);
-    a += 4 * kRows;
-    b += 4 * kColumns;
-  }
-  for (; k < kc; ++k) {
-    KELVOR_STEP(a, b);
+  // Per step of k: the three zmm of the left panel's column times each of the eight values of
+  // the right panel's row, broadcast from memory. 24 accumulators + 3 operands + 1 broadcast use
+  // 28 of the 32 zmm registers; two FMA pipes with a latency of 4 need at least 8 independent
+  // chains, and 24 leave room to hide the loads. One step per trip: unrolling by hand made the
+  // compiler shuffle and spill accumulators, and the loop overhead hides behind the 24 FMAs.
+  for (std::int64_t k = 0; k < kc; ++k) {
+    const __m512d a0 = _mm512_loadu_pd(a);
+    const __m512d a1 = _mm512_loadu_pd(a + 8);
+    const __m512d a2 = _mm512_loadu_pd(a + 16);
+    __m512d s = _mm512_set1_pd(b[0]);
+    c00 = _mm512_fmadd_pd(a0, s, c00);
+    c10 = _mm512_fmadd_pd(a1, s, c10);
+    c20 = _mm512_fmadd_pd(a2, s, c20);
+    s = _mm512_set1_pd(b[1]);
+    c01 = _mm512_fmadd_pd(a0, s, c01);
+    c11 = _mm512_fmadd_pd(a1, s, c11);
+    c21 = _mm512_fmadd_pd(a2, s, c21);
+    s = _mm512_set1_pd(b[2]);
+    c02 = _mm512_fmadd_pd(a0, s, c02);
+    c12 = _mm512_fmadd_pd(a1, s, c12);
+    c22 = _mm512_fmadd_pd(a2, s, c22);
+    s = _mm512_set1_pd(b[3]);
+    c03 = _mm512_fmadd_pd(a0, s, c03);
+    c13 = _mm512_fmadd_pd(a1, s, c13);
+    c23 = _mm512_fmadd_pd(a2, s, c23);
+    s = _mm512_set1_pd(b[4]);
+    c04 = _mm512_fmadd_pd(a0, s, c04);
+    c14 = _mm512_fmadd_pd(a1, s, c14);
+    c24 = _mm512_fmadd_pd(a2, s, c24);
+    s = _mm512_set1_pd(b[5]);
+    c05 = _mm512_fmadd_pd(a0, s, c05);
+    c15 = _mm512_fmadd_pd(a1, s, c15);
+    c25 = _mm512_fmadd_pd(a2, s, c25);
+    s = _mm512_set1_pd(b[6]);
+    c06 = _mm512_fmadd_pd(a0, s, c06);
+    c16 = _mm512_fmadd_pd(a1, s, c16);
+    c26 = _mm512_fmadd_pd(a2, s, c26);
+    s = _mm512_set1_pd(b[7]);
+    c07 = _mm512_fmadd_pd(a0, s, c07);
+    c17 = _mm512_fmadd_pd(a1, s, c17);
+    c27 = _mm512_fmadd_pd(a2, s, c27);
     a += kRows;
     b += kColumns;
   }
@@ -126,4 +113,3 @@ void gemm_kernel_avx512_24x8(std::int64_t kc, const double* left_panel, const do
     for (int i = 0; i < rows; ++i) column[i] = accumulate ? column[i] + values[i] : values[i];
   }
 }
-#undef KELVOR_STEP

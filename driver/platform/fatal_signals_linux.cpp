@@ -30,9 +30,12 @@ FatalSignalSet fatal_signal_set() {
 }
 
 const char* error_number_description(int number) {
-  // The locale is made afresh for each report and kept: the description points into it.
-  const locale_t environment_locale =
-      newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", static_cast<locale_t>(nullptr));
+  // Kept for the rest of the process: the description points into it.
+  static locale_t environment_locale = static_cast<locale_t>(nullptr);
+  if (environment_locale == static_cast<locale_t>(nullptr)) {
+    environment_locale =
+        newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", static_cast<locale_t>(nullptr));
+  }
   if (environment_locale == static_cast<locale_t>(nullptr)) return strerror(number);
   return strerror_l(number, environment_locale);
 }

@@ -19,7 +19,8 @@ class ErrorStream : public testing::Test {
     ASSERT_NE(capture_, nullptr);
     saved_ = dup(2);
     ASSERT_GE(saved_, 0);
-    ASSERT_EQ(dup2(fileno(capture_), 2), 2);
+    // dup2 gives the new descriptor on Linux and 0 in msvcrt.dll; both mean success.
+    ASSERT_GE(dup2(fileno(capture_), 2), 0);
   }
   void TearDown() override {
     dup2(saved_, 2);

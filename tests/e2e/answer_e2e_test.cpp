@@ -142,7 +142,7 @@ TEST_P(Answer, CyrillicLettersInTheBuildsEncodingRepeat) {
 
 TEST_P(Answer, CyrillicLettersInAnotherEncodingEnd) {
   // Small en in UTF-8, code page 1251 and code page 866; only the build's own repeats.
-  for (const std::string& other : {std::string("\xD0\xBD"), std::string("\xED"), std::string("\xAD")}) {
+  for (const std::string other : {"\xD0\xBD", "\xED", "\xAD"}) {
     if (other == letter(3)) continue;
     SCOPED_TRACE(escape_bytes(other));
     const ProgramRun run = run_with(other + "\n");

@@ -99,7 +99,9 @@ std::size_t read_all(const std::uint8_t* data, std::size_t size, std::uint32_t c
     used_before = step.used;
   }
   if (source.empty_calls > 1) fail("input asked for again after it had ended");
-  if (source.calls > static_cast<long>(size) + 1) fail("input asked for more often than it has bytes");
+  if (source.calls > static_cast<long>(size) + 1) {
+    fail("input asked for more often than it has bytes");
+  }
   ASAN_UNPOISON_MEMORY_REGION(input->buffer, sizeof input->buffer);
   delete input;
   return count;

@@ -30,7 +30,8 @@ long memory_fill(void* context, char* bytes, std::size_t count) {
 
 // What a later read would see: what is delivered but unused, then what was never delivered.
 std::string unused(const AnswerInput& input, const MemorySource& source) {
-  return std::string(input.buffer + input.next, input.end - input.next) + source.data.substr(source.at);
+  return std::string(input.buffer + input.next, input.end - input.next) +
+         source.data.substr(source.at);
 }
 
 std::string bytes_of(const char answer[3]) { return std::string(answer, 3); }
@@ -172,9 +173,11 @@ TEST_P(ReadAnswer, AnyChunkingGivesTheSameResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, ReadAnswer, testing::Combine(testing::ValuesIn(kReadCases), testing::ValuesIn(kProfiles)),
+    Inputs, ReadAnswer,
+    testing::Combine(testing::ValuesIn(kReadCases), testing::ValuesIn(kProfiles)),
     [](const testing::TestParamInfo<ReadAnswer::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + profile_name(std::get<1>(info.param));
+      return std::string(std::get<0>(info.param).name) + "_" +
+             profile_name(std::get<1>(info.param));
     });
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,34 @@ std::string unused(const AnswerInput& input, const MemorySource& source) {
 }
 
 std::string bytes_of(const char answer[3]) { return std::string(answer, 3); }
+
+const char* const kOutcomeNames[] = {"value",        "no_value",
+                                     "end_of_input", "zero_repeat_count",
+                                     "repeat_count_overflow", "invalid_string"};
+
+}  // namespace
+
+// Failure messages name the outcome and the input rather than dumping bytes.
+void PrintTo(AnswerOutcome outcome, std::ostream* os) {
+  *os << kOutcomeNames[static_cast<int>(outcome)];
+}
+
+namespace {
+
+std::string printable(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      const char* hex = "0123456789ABCDEF";
+      text += "\\x";
+      text += hex[c >> 4];
+      text += hex[c & 15];
+    }
+  }
+  return text;
+}
 
 const BuildProfile* const kProfiles[] = {&kProfileKelvor, &kProfileWin1251, &kProfileCp866};
 
@@ -150,6 +179,8 @@ const ReadCase kReadCases[] = {
      std::string("\0\xFF\x80", 3), false, ""},
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadAnswer : public testing::TestWithParam<std::tuple<ReadCase, const BuildProfile*>> {};
 
 TEST_P(ReadAnswer, AnyChunkingGivesTheSameResult) {
@@ -214,6 +245,10 @@ const LetterCase kLetterCases[] = {
     {&kProfileCp866, "\xD0\xBD\n", "\xD0\xBD ", false},
 };
 
+void PrintTo(const LetterCase& c, std::ostream* os) {
+  *os << c.profile->program_name << " " << printable(c.input);
+}
+
 class CyrillicLetter : public testing::TestWithParam<LetterCase> {};
 
 TEST_P(CyrillicLetter, RepeatsOnlyInItsOwnEncoding) {
@@ -267,6 +302,8 @@ const SequenceCase kSequenceCases[] = {
     {"SlashThenLineEndThenLetter", "y/\nn\n", {kValue, kValue}, {"y  ", "n  "}},
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 class TypedAhead : public testing::TestWithParam<SequenceCase> {};
 
 TEST_P(TypedAhead, OneLinePerRead) {
@@ -316,6 +353,10 @@ struct TerminalCase {
   int lines_needed;
   std::string answer;
 };
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+  for (const std::string& line : c.lines) *os << printable(line) << " ";
+}
 
 class Terminal : public testing::TestWithParam<TerminalCase> {};
 
@@ -394,6 +435,8 @@ struct LongCase {
   std::string answer;
 };
 
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
 class LongInput : public testing::TestWithParam<LongCase> {};
 
 TEST_P(LongInput, PassesThroughWithoutGrowing) {
@@ -447,6 +490,11 @@ const ReportCase kReportCases[] = {
      "At line 212 of file kelvor-win1251 (unit = 5, file = 'stdin')\n"
      "Runtime error: Invalid string input in item 1\n"},
 };
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+  PrintTo(c.outcome, os);
+  *os << " " << c.profile->program_name;
+}
 
 class FailureReport : public testing::TestWithParam<ReportCase> {};
 

@@ -43,4 +43,4 @@ yes y/n;\n\n
 SEEDS
 
 "$work/answer_fuzz" -seed=1 -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 \
-  -max_len=4096 -print_final_stats=1 "$corpus"
+  -max_len=4096 -artifact_prefix="$work/" -print_final_stats=1 "$corpus"

@@ -1,5 +1,6 @@
 // One benchmark pass after another: fills, screen clearing, the five timed tests with their
 // lines, the total and the prompt, in a fixed order that no pass changes.
+#include "driver/answer.h"
 #include "driver/build_config.h"
 #include "driver/main_program.h"
 #include "driver/platform/platform.h"
@@ -8,7 +9,7 @@
 namespace {
 
 // Runs one pass; returns whether the next one runs.
-bool run_pass() {
+bool run_pass(char answer[3]) {
   const MessageCatalogue& messages = kBuild.messages;
   double stamps[10];
   double times[5];
@@ -53,12 +54,15 @@ bool run_pass() {
   report_empty_line();
   report_prompt(messages);
 
-  return false;
+  read_answer(answer, kBuild);
+  return repeat_test(answer, kBuild);
 }
 
 }  // namespace
 
 void main_program() {
+  // Lives for the whole run: a read that yields no value leaves the last answer in force.
+  char answer[3] = {' ', ' ', ' '};
   bool again = true;
-  while (again) again = run_pass();
+  while (again) again = run_pass(answer);
 }

@@ -43,6 +43,12 @@ TEST_P(PassOutput, ToAPipe) {
   expect_one_pass(run_program(GetParam(), options));
 }
 
+TEST_P(PassOutput, InputLeftUnreadAfterTheLastPassIsDropped) {
+  RunOptions options;
+  options.stdin_bytes = "n\n" + std::string(300000, 'x');  // more than a pipe holds
+  expect_one_pass(run_program(GetParam(), options));
+}
+
 TEST_P(PassOutput, ToARegularFileTheSameBytes) {
   RunOptions options;
   options.stdin_bytes = "n\n";

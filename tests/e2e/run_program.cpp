@@ -112,6 +112,9 @@ ProgramRun run_program(const ProgramUnderTest& program, const RunOptions& option
   if (access(program.path.c_str(), X_OK) != 0 && access(program.path.c_str(), R_OK) != 0) {
     throw std::runtime_error("program not built: " + program.path);
   }
+  // A program that ends before it has read all its input must not take the tests down with a
+  // broken-pipe signal when the rest is written.
+  signal(SIGPIPE, SIG_IGN);
   const std::string work_dir = make_temp_dir();
   const std::string out_path = work_dir + "/stdout";
   const std::string in_path = work_dir + "/stdin";

@@ -14,10 +14,16 @@ constexpr const char* kSupportSources[] = {
     "driver/fixed_field.", "driver/answer.", "numeric/select",
 };
 
-// The entry routines of the reports and the heap, for frames whose source is not known.
+// The entry routines of the support services, for frames whose source is not known (the Windows
+// builds name frames from the symbol table only): the reports and the heap, the console output
+// and the answer's input, the shell command, and the array operations.
 constexpr const char* kSupportRoutines[] = {
     "fatal_signal_handler", "error_termination", "system_error_stop", "backtrace_write",
-    "heap_take", "heap_release",
+    "heap_take", "heap_release", "console_put", "console_end_line", "console_hand_over",
+    "console_flush", "report_empty_line", "report_notice", "report_test_line",
+    "report_total_line", "report_prompt", "read_answer", "read_answer_value",
+    "report_answer_failure", "run_shell_command", "circular_shift", "matrix_product",
+    "build_mask", "select_reals",
 };
 
 // `function` is `plain`, or the mangled name of a function `plain` in the global namespace

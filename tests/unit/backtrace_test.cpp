@@ -148,6 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
         HiddenCase{"main", "/w/driver/main.cpp", false},
         HiddenCase{"malloc", nullptr, false},
         HiddenCase{"_Z18error_terminationsv", nullptr, false},
+        // Without a source (the Windows builds), the entry routines still go by name.
+        HiddenCase{"_Z11read_answerPcRK12BuildProfile", nullptr, true},
+        HiddenCase{"_Z21report_answer_failure13AnswerOutcomeRK12BuildProfile", nullptr, true},
+        HiddenCase{"_Z14matrix_productPKdS0_Pdi", nullptr, true},
+        HiddenCase{"_Z11console_putPKcm", nullptr, true},
+        HiddenCase{"main_program", nullptr, false},
+        HiddenCase{"test5_sort", nullptr, false},
         HiddenCase{nullptr, nullptr, false}));
 
 }  // namespace

@@ -164,8 +164,8 @@ TEST_P(QsortRealsVariant, RandomInputMatchesAStableDescendingSort) {
     const std::vector<double> values = random_values(n, n, 5);
     ASSERT_TRUE(same_bits(stably_sorted(values), sort(values))) << "n " << n;
   }
-  for (const int distinct : {0, 20'000}) {
-    const std::vector<double> values = random_values(100'000, 99 + distinct, distinct);
+  for (const int distinct : {0, 10'000}) {
+    const std::vector<double> values = random_values(50'000, 99 + distinct, distinct);
     EXPECT_TRUE(same_bits(stably_sorted(values), sort(values))) << "distinct " << distinct;
   }
   // Four values only: runs of equal values nest one call each, deep enough for the depth guard

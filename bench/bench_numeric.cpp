@@ -1,6 +1,6 @@
-// Benchmarks of the module sub, per instruction-set variant: asg1d against a streaming bound of
-// its own memory traffic, and qsort_reals against std::sort, each sort in a child process of
-// its own so that its peak resident memory is its alone.
+// Benchmarks of the module sub per variant: asg1d against a streaming bound, qsort_reals against
+// std::sort. Each sort runs in a child process of its own, so that its peak resident memory is
+// its alone.
 #include <immintrin.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
-// qsort_reals on every mask and selection variant the processor runs: the small cases with ties,
-// signed zeros and infinities, NaN placement, strided views, random input against a stable sort,
-// the heap's blocks, ordered input deep enough to need the depth guard on a small stack, and
-// the allocation-failure stop.
+// qsort_reals on every mask and selection variant the processor runs.
+// The small cases with ties, signed zeros and infinities, NaN placement, strided views, random
+// input against a stable sort, the heap's blocks, ordered input deep enough to need the depth
+// guard on a small stack, and the allocation-failure stop.
 #include "numeric/sub.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,8 @@ struct NaNCase {
 };
 
 const NaNCase kNaNCases[] = {
-    {"NaN among numbers", {0.5, nan_with_payload(1), 2.0, -1.0}, {2.0, 0.5, -1.0, nan_with_payload(1)}},
+    {"NaN among numbers", {0.5, nan_with_payload(1), 2.0, -1.0},
+     {2.0, 0.5, -1.0, nan_with_payload(1)}},
     {"NaN pivot", {nan_with_payload(1), 3.0, nan_with_payload(2), -kInf, 3.0},
      {3.0, 3.0, -kInf, nan_with_payload(1), nan_with_payload(2)}},
     {"only NaNs", {nan_with_payload(3), nan_with_payload(1), nan_with_payload(2)},

@@ -1,6 +1,6 @@
-// Benchmarks of the module sub, per instruction-set variant: asg1d against a streaming bound of
-// its own memory traffic, and qsort_reals against std::sort, each sort in a child process of
-// its own so that its peak resident memory is its alone.
+// Benchmarks of the module sub per variant: asg1d against a streaming bound, qsort_reals against
+// std::sort. Each sort runs in a child process of its own, so that its peak resident memory is
+// its alone.
 #include <immintrin.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -271,6 +271,23 @@ void model_recursion(double* values, double* scratch, std::int64_t n, int depth,
   model_recursion(values + upper, scratch + upper, lower - upper, depth + 1, shape);
 }
 
+// What a fresh page costs here: CPU seconds per 4 KiB page to write a freshly taken 1 GiB block
+// once (the first touch of each page faults it in), less the same writes again. On a virtual
+// machine this can be far more than the few hundred nanoseconds of bare metal, and the sort's
+// time then follows its page faults.
+double fresh_page_seconds() {
+  const std::size_t size = std::size_t{1} << 30;
+  auto* bytes = static_cast<volatile char*>(heap_take(size));
+  const BenchTiming first = time_once([&] {
+    for (std::size_t i = 0; i < size; i += 64) bytes[i] = 1;
+  });
+  const BenchTiming again = time_once([&] {
+    for (std::size_t i = 0; i < size; i += 64) bytes[i] = 2;
+  });
+  heap_release(const_cast<char*>(bytes));
+  return (first.cpu_seconds - again.cpu_seconds) / double(size / 4096);
+}
+
 void bench_qsort_reals() {
   std::printf("qsort_reals of %d uniform [0,1) values, each run in a fresh child process;"
               " best of %d (spread), process CPU seconds\n", kSortCount, kRuns);
@@ -316,7 +333,12 @@ void bench_qsort_reals() {
                 7 * shape.calls_with_two_or_more, s.peak_resident / mib,
                 (s.peak_resident - s.resident_before) / mib, s.sorted_correctly ? "yes" : "NO");
   }
-  std::printf("\n");
+  const double page_cost = fresh_page_seconds();
+  std::printf("fresh pages: %.2f us of CPU time per 4 KiB page faulted in (1 GiB written once,"
+              " less the same writes again);\n    at that cost the %lld page faults of the best"
+              " run of [%s] account for about %.1f s of its %.1f s\n\n",
+              page_cost * 1e6, best[0].page_faults, variants[0].c_str(),
+              page_cost * double(best[0].page_faults), spreads[0].best);
 }
 
 void run_numeric() {

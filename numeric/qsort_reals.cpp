@@ -1,5 +1,4 @@
-// The descending recursive sort qsort_reals: pivot, two masks, two selections, two recursive
-// calls and the assembly of upper part, pivot and lower part in a work block.
+// The descending recursive sort qsort_reals, built from masks, selections and heap blocks.
 #include "numeric/sub.h"
 
 #include <cstring>
@@ -12,10 +11,11 @@ namespace {
 
 // Values in random order never nest this deep: the height of the recursion is about 4.3 ln n
 // (64 for the driver's 30 million values, 93 at the largest n that fits in 32 bits) with a
-// spread of a few calls and a tail that falls off exponentially. Input already in order (or all equal) nests
-// one call per element; from this depth on, a part is sorted by merging instead, into the same
-// order, so that no input can run the stack out (the Windows builds have 2 MiB) and the blocks
-// that sorted input holds along the chain stay at 24 bytes per element and level of this bound.
+// spread of a few calls and a tail that falls off exponentially. Input already in order (or
+// long runs of equal values) nests one call per element; from this depth on, a part is sorted by
+// merging instead, into the same order, so that no input can run the stack out (the Windows
+// builds have 2 MiB) and the blocks that ordered input holds along the chain stay at 24 bytes
+// per element and level of this bound.
 constexpr int kDeepestRecursion = 160;
 
 // The order of the result: a before b. Numbers by value, largest first; NaN below every number;

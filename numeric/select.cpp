@@ -24,11 +24,14 @@ void build_mask_strided(const double* values, std::ptrdiff_t stride, std::int32_
 void build_mask_portable_strided(const double* values, std::ptrdiff_t stride, std::int32_t count,
                                  double pivot, MaskTest test, std::uint8_t* mask) {
   switch (test) {
-    case MaskTest::above: return build_mask_strided<MaskTest::above>(values, stride, count, pivot, mask);
+    case MaskTest::above:
+      return build_mask_strided<MaskTest::above>(values, stride, count, pivot, mask);
     case MaskTest::at_or_below:
       return build_mask_strided<MaskTest::at_or_below>(values, stride, count, pivot, mask);
-    case MaskTest::number: return build_mask_strided<MaskTest::number>(values, stride, count, pivot, mask);
-    case MaskTest::nan: return build_mask_strided<MaskTest::nan>(values, stride, count, pivot, mask);
+    case MaskTest::number:
+      return build_mask_strided<MaskTest::number>(values, stride, count, pivot, mask);
+    case MaskTest::nan:
+      return build_mask_strided<MaskTest::nan>(values, stride, count, pivot, mask);
   }
 }
 

@@ -1,5 +1,4 @@
-// Masks and the masked selection with 256-bit vectors (AVX2): compares, byte masks from a table
-// of four-bit patterns, and the selection by a permutation table.
+// Masks and the masked selection with 256-bit vectors (AVX2), by lookup and permutation tables.
 #include <immintrin.h>
 
 #include <cstring>

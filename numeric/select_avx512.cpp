@@ -1,5 +1,4 @@
-// Masks and the masked selection with 512-bit vectors: compares into mask registers, byte masks
-// from them, and the selection by the compress instruction (AVX-512 F, BW and VL).
+// Masks and the masked selection with 512-bit vectors, mask registers and compress (AVX-512).
 #include <immintrin.h>
 
 #include "numeric/select.h"

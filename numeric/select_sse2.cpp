@@ -1,5 +1,4 @@
-// Masks and the masked selection with 128-bit vectors (SSE2): compares, byte masks from a table
-// of two-bit patterns, and the selection two values at a time.
+// Masks and the masked selection with 128-bit vectors (SSE2), two values at a time.
 #include <emmintrin.h>
 
 #include <cstring>

@@ -15,8 +15,9 @@ void asg1d(double* mat, const double* rhs, double* x, std::int32_t* ipvt, std::i
            std::int32_t key);
 
 // Writes the n values data(1 … n) (each `data_stride` elements after the one before) into
-// sorted(1 … n) (at `sorted_stride`) in non-increasing order, stably. All temporaries come from
-// the checked heap and are released before it returns.
+// sorted(1 … n) (at `sorted_stride`) in non-increasing order, stably; NaNs rank below every
+// number and come last, in their input order. All temporaries come from the checked heap and
+// are released before it returns.
 void qsort_reals(const double* data, std::ptrdiff_t data_stride, std::int32_t n, double* sorted,
                  std::ptrdiff_t sorted_stride);
 

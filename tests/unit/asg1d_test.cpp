@@ -1,6 +1,6 @@
-// asg1d on every kernel variant the processor runs: the short paths, the pivot rule with its
-// ties and NaNs, the moved multipliers, the solve-only calls, and bit-for-bit agreement with a
-// plain scalar elimination written out here step by step.
+// asg1d on every kernel variant the processor runs, against a scalar elimination bit for bit.
+// Also the short paths, the pivot rule with its ties and NaNs, the moved multipliers and the
+// solve-only calls.
 #include "numeric/sub.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +214,8 @@ const NaNColumnCase kNaNColumnCases[] = {
     {"larger row later beats the row after the NaN", {kNaN, 5.0, 0.1, 7.0}, 4},
     {"NaN in the last row makes it the pivot", {1.0, 2.0, kNaN}, 3},
     {"last of two NaNs counts", {kNaN, 9.0, kNaN, 0.5, 0.25}, 4},
-    {"NaN past the first vectors", {1, 2, 3, 9, 4, 5, 6, 7, 8, 1, 2, kNaN, 0.5, 0.75, 0.25, 0.1, 0.2, 0.3}, 14},
+    {"NaN past the first vectors",
+     {1, 2, 3, 9, 4, 5, 6, 7, 8, 1, 2, kNaN, 0.5, 0.75, 0.25, 0.1, 0.2, 0.3}, 14},
     {"NaN in a column's tail", {1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, kNaN}, 19},
 };
 

@@ -1,5 +1,4 @@
-// The solver's column kernels of every instruction set against the scalar ones, at every length
-// and alignment that gives a vector loop its heads and tails.
+// The solver's vector column kernels against the scalar ones at every length and alignment.
 #include "numeric/elimination_kernels.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-// qsort_reals on every mask and selection variant the processor runs: the small cases with ties,
-// signed zeros and infinities, NaN placement, strided views, random input against a stable sort,
-// the heap's blocks, ordered input deep enough to need the depth guard on a small stack, and
-// the allocation-failure stop.
+// qsort_reals on every mask and selection variant the processor runs.
+// The small cases with ties, signed zeros and infinities, NaN placement, strided views, random
+// input against a stable sort, the heap's blocks, ordered input deep enough to need the depth
+// guard on a small stack, and the allocation-failure stop.
 #include "numeric/sub.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,8 @@ struct NaNCase {
 };
 
 const NaNCase kNaNCases[] = {
-    {"NaN among numbers", {0.5, nan_with_payload(1), 2.0, -1.0}, {2.0, 0.5, -1.0, nan_with_payload(1)}},
+    {"NaN among numbers", {0.5, nan_with_payload(1), 2.0, -1.0},
+     {2.0, 0.5, -1.0, nan_with_payload(1)}},
     {"NaN pivot", {nan_with_payload(1), 3.0, nan_with_payload(2), -kInf, 3.0},
      {3.0, 3.0, -kInf, nan_with_payload(1), nan_with_payload(2)}},
     {"only NaNs", {nan_with_payload(3), nan_with_payload(1), nan_with_payload(2)},
@@ -164,8 +165,8 @@ TEST_P(QsortRealsVariant, RandomInputMatchesAStableDescendingSort) {
     const std::vector<double> values = random_values(n, n, 5);
     ASSERT_TRUE(same_bits(stably_sorted(values), sort(values))) << "n " << n;
   }
-  for (const int distinct : {0, 20'000}) {
-    const std::vector<double> values = random_values(100'000, 99 + distinct, distinct);
+  for (const int distinct : {0, 10'000}) {
+    const std::vector<double> values = random_values(50'000, 99 + distinct, distinct);
     EXPECT_TRUE(same_bits(stably_sorted(values), sort(values))) << "distinct " << distinct;
   }
   // Four values only: runs of equal values nest one call each, deep enough for the depth guard

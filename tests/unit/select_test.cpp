@@ -1,6 +1,6 @@
-// The masks and the masked selection of every instruction set: the four tests with NaNs and
-// signed zeros, counts and order, blocks of exactly the selected size, strided views, and the
-// vector kernels against the portable ones at every length.
+// The masks and the masked selection of every instruction set the processor runs.
+// The four tests with NaNs and signed zeros, counts and order, blocks of the selected size,
+// strided views, and the vector kernels against the portable ones at every length.
 #include "numeric/select.h"
 
 #include <gtest/gtest.h>

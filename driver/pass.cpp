@@ -1,17 +1,28 @@
 // One benchmark pass after another: fills, screen clearing, the five timed tests with their
 // lines, the total and the prompt, in a fixed order that no pass changes.
+#include <cstdint>
+
+#include "driver/arrays.h"
 #include "driver/build_config.h"
 #include "driver/main_program.h"
 #include "driver/platform/platform.h"
+#include "driver/random_fill.h"
 #include "driver/report.h"
+#include "driver/sizes.h"
+#include "driver/workloads.h"
 
 namespace {
 
-// Runs one pass; returns whether the next one runs.
-bool run_pass() {
+// Runs one pass on the main program's small arrays; returns whether the next one runs.
+bool run_pass(double* rhs) {
   const MessageCatalogue& messages = kBuild.messages;
   double stamps[10];
   double times[5];
+
+  fill_random(a, kMatrixElements);
+  fill_random(b, kMatrixElements);
+  for (std::size_t k = 0; k < kMatrixElements; ++k) a[k] = 20.0 * a[k];
+  for (std::size_t k = 0; k < kMatrixElements; ++k) b[k] = 10.0 * b[k];
 
   run_shell_command(kBuild.clear_command.bytes, kBuild.clear_command.length);
 
@@ -19,27 +30,36 @@ bool run_pass() {
   report_notice(messages);
   report_empty_line();
 
-  // Each test lies between two clock readings; its time is formed at once and printed.
+  // Each test lies between two clock readings, with its untimed fills before the first; its
+  // time is formed at once and printed.
   stamps[0] = read_cpu_clock();
+  test1_trigonometry(a, b, kOrder, kTrigIterations);
   stamps[1] = read_cpu_clock();
   times[0] = stamps[1] - stamps[0];
   report_test_line(messages, 1, times[0]);
 
+  fill_random(a, kMatrixElements);
+  fill_random(rhs, kOrder);
   stamps[2] = read_cpu_clock();
   stamps[3] = read_cpu_clock();
   times[1] = stamps[3] - stamps[2];
   report_test_line(messages, 2, times[1]);
 
+  fill_random(a, kMatrixElements);
+  fill_random(b, kMatrixElements);
   stamps[4] = read_cpu_clock();
+  test3_memory_movement(a, b, kOrder, kShiftIterations);
   stamps[5] = read_cpu_clock();
   times[2] = stamps[5] - stamps[4];
   report_test_line(messages, 3, times[2]);
 
+  fill_random(b, kMatrixElements);
   stamps[6] = read_cpu_clock();
   stamps[7] = read_cpu_clock();
   times[3] = stamps[7] - stamps[6];
   report_test_line(messages, 4, times[3]);
 
+  fill_random(c, kVectorLength);
   stamps[8] = read_cpu_clock();
   stamps[9] = read_cpu_clock();
   times[4] = stamps[9] - stamps[8];
@@ -59,6 +79,8 @@ bool run_pass() {
 }  // namespace
 
 void main_program() {
+  // The right-hand side of test 2 lives as long as the loop, like the work arrays.
+  double rhs[kOrder];
   bool again = true;
-  while (again) again = run_pass();
+  while (again) again = run_pass(rhs);
 }

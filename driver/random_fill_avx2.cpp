@@ -24,18 +24,17 @@ void store_half(const HalfLanes& h, RandomLanes& lanes, int first) {
 }
 
 // AVX2 has no 64-bit integer conversion. k < 2^53 is split into its high 21 and low 32 bits,
-// each placed in the significand of a double with a fixed exponent: hi as 2^84 + hi·2^32, lo as
-// 2^52 + lo. (hi part - (2^84 + 2^52)) + lo part is then hi·2^32 + lo with no rounding, since
-// every intermediate fits in 53 bits.
+// each placed in the significand of a double whose exponent already carries the factor 2^-53:
+// hi as 2^31 + hi·2^-21, lo as 2^-1 + lo·2^-53. (hi part - (2^31 + 2^-1)) + lo part is then
+// k·2^-53 with no rounding, since every intermediate is a multiple of 2^-53 below 2^53 of them.
 __m256d exact_value(__m256i k) {
-  const __m256i lo_exponent = _mm256_set1_epi64x(0x4330000000000000);
-  const __m256i hi_exponent = _mm256_set1_epi64x(0x4530000000000000);
-  const __m256d both_offsets = _mm256_set1_pd(0x1.00000001p84);
+  const __m256i lo_exponent = _mm256_set1_epi64x(0x3fe0000000000000);
+  const __m256i hi_exponent = _mm256_set1_epi64x(0x41e0000000000000);
+  const __m256d both_offsets = _mm256_set1_pd(0x1.00000001p31);
   const __m256i lo = _mm256_blend_epi32(k, lo_exponent, 0b10101010);
   const __m256i hi = _mm256_or_si256(_mm256_srli_epi64(k, 32), hi_exponent);
-  const __m256d whole = _mm256_add_pd(
-      _mm256_sub_pd(_mm256_castsi256_pd(hi), both_offsets), _mm256_castsi256_pd(lo));
-  return _mm256_mul_pd(whole, _mm256_set1_pd(0x1.0p-53));
+  return _mm256_add_pd(_mm256_sub_pd(_mm256_castsi256_pd(hi), both_offsets),
+                       _mm256_castsi256_pd(lo));
 }
 
 __m256d value_and_step(HalfLanes& h) {

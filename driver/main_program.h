@@ -1,4 +1,5 @@
 // The benchmark loop: passes run until the answer after one is not a repeat letter.
 #pragma once
 
-void main_program();
+// C linkage, so backtraces name it plainly, with nothing to demangle.
+extern "C" void main_program();

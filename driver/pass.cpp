@@ -2,6 +2,7 @@
 // lines, the total and the prompt, in a fixed order that no pass changes.
 #include <cstdint>
 
+#include "driver/answer.h"
 #include "driver/arrays.h"
 #include "driver/build_config.h"
 #include "driver/main_program.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-// Runs one pass on the main program's small arrays; returns whether the next one runs.
-bool run_pass(double* rhs) {
+// Runs one pass on the main program's small arrays and answer; returns whether the next one runs.
+bool run_pass(double* rhs, char answer[3]) {
   const MessageCatalogue& messages = kBuild.messages;
   double stamps[10];
   double times[5];
@@ -73,14 +74,17 @@ bool run_pass(double* rhs) {
   report_empty_line();
   report_prompt(messages);
 
-  return false;
+  read_answer(answer, kBuild);
+  return repeat_test(answer, kBuild);
 }
 
 }  // namespace
 
 void main_program() {
-  // The right-hand side of test 2 lives as long as the loop, like the work arrays.
+  // These live for the whole run, like the work arrays. A read that yields no value leaves the
+  // last answer in force.
   double rhs[kOrder];
+  char answer[3] = {' ', ' ', ' '};
   bool again = true;
-  while (again) again = run_pass(rhs);
+  while (again) again = run_pass(rhs, answer);
 }

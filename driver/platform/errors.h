@@ -10,5 +10,11 @@
 // output is written out.
 [[noreturn]] void error_termination(int status);
 
-// Registers fatal_signal_handler for the build's set of fatal signals, in order.
+// Reports the signal and a backtrace on the error stream, then ends the process by that signal
+// (its default action restored and the signal raised again). Async-signal-safe: no heap, no
+// stdio, no lock. C linkage, so backtraces know it by its plain name.
+extern "C" void fatal_signal_handler(int signal_number);
+
+// Prepares the backtrace and registers fatal_signal_handler for the build's set of fatal
+// signals, in order.
 void install_fatal_signal_handlers();

@@ -47,11 +47,12 @@ std::uint64_t gather_seed_entropy() {
   if (!looked_up) {
     looked_up = true;
     if (HMODULE msvcrt = GetModuleHandleW(L"msvcrt.dll")) {
-      rand_s_fn = reinterpret_cast<RandS>(GetProcAddress(msvcrt, "rand_s"));
+      rand_s_fn = reinterpret_cast<RandS>(reinterpret_cast<void*>(GetProcAddress(msvcrt, "rand_s")));
     }
     if (rand_s_fn == nullptr) {
       if (HMODULE advapi = LoadLibraryW(L"advapi32.dll")) {
-        gen_random_fn = reinterpret_cast<RtlGenRandom>(GetProcAddress(advapi, "SystemFunction036"));
+        gen_random_fn = reinterpret_cast<RtlGenRandom>(
+            reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036")));
       }
     }
   }

@@ -15,7 +15,7 @@
 namespace {
 
 // Runs one pass on the main program's small arrays and answer; returns whether the next one runs.
-bool run_pass(double* rhs, char answer[3]) {
+bool run_pass(double* rhs, double* x, std::int32_t* ipvt, char answer[3]) {
   const MessageCatalogue& messages = kBuild.messages;
   double stamps[10];
   double times[5];
@@ -42,6 +42,7 @@ bool run_pass(double* rhs, char answer[3]) {
   fill_random(a, kMatrixElements);
   fill_random(rhs, kOrder);
   stamps[2] = read_cpu_clock();
+  test2_linear_system(a, rhs, x, ipvt, kOrder);
   stamps[3] = read_cpu_clock();
   times[1] = stamps[3] - stamps[2];
   report_test_line(messages, 2, times[1]);
@@ -56,12 +57,14 @@ bool run_pass(double* rhs, char answer[3]) {
 
   fill_random(b, kMatrixElements);
   stamps[6] = read_cpu_clock();
+  test4_matrix_products(a, b, kOrder, kProductIterations);
   stamps[7] = read_cpu_clock();
   times[3] = stamps[7] - stamps[6];
   report_test_line(messages, 4, times[3]);
 
   fill_random(c, kVectorLength);
   stamps[8] = read_cpu_clock();
+  test5_sort(c, kVectorLength);
   stamps[9] = read_cpu_clock();
   times[4] = stamps[9] - stamps[8];
   report_test_line(messages, 5, times[4]);
@@ -84,7 +87,9 @@ void main_program() {
   // These live for the whole run, like the work arrays. A read that yields no value leaves the
   // last answer in force.
   double rhs[kOrder];
+  double x[kOrder];
+  std::int32_t ipvt[kOrder];
   char answer[3] = {' ', ' ', ' '};
   bool again = true;
-  while (again) again = run_pass(rhs, answer);
+  while (again) again = run_pass(rhs, x, ipvt, answer);
 }

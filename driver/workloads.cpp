@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "driver/kernels/product.h"
 #include "driver/kernels/shift.h"
 #include "driver/platform/heap.h"
+#include "driver/random_fill.h"
+#include "numeric/sub.h"
 
 namespace {
 
@@ -25,6 +28,11 @@ void test1_trigonometry(double* a, double* b, std::int32_t n, std::int32_t itera
   }
 }
 
+void test2_linear_system(double* a, const double* rhs, double* x, std::int32_t* ipvt,
+                         std::int32_t n) {
+  asg1d(a, rhs, x, ipvt, n, 1);
+}
+
 void test3_memory_movement(double* a, double* b, std::int32_t n, std::int32_t iterations) {
   const std::size_t bytes = elements_of(n) * sizeof(double);
   for (std::int32_t iter = 1; iter <= iterations; ++iter) {
@@ -38,4 +46,24 @@ void test3_memory_movement(double* a, double* b, std::int32_t n, std::int32_t it
     std::memcpy(b, block, bytes);
     heap_release(block);
   }
+}
+
+void test4_matrix_products(double* a, const double* b, std::int32_t n, std::int32_t iterations) {
+  const std::size_t count = elements_of(n);
+  const std::size_t bytes = count * sizeof(double);
+  for (std::int32_t iter = 1; iter <= iterations; ++iter) {
+    fill_random(a, count);
+    auto* block = static_cast<double*>(heap_take(bytes));
+    matrix_product(a, b, block, n);
+    std::memcpy(a, block, bytes);
+    heap_release(block);
+  }
+}
+
+void test5_sort(double* c, std::int32_t length) {
+  const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(double);
+  auto* block = static_cast<double*>(heap_take(bytes));
+  qsort_reals(c, 1, length, block, 1);
+  std::memcpy(c, block, bytes);
+  heap_release(block);
 }

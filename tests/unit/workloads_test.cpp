@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "driver/platform/heap.h"
+#include "driver/random_fill.h"
+#include "driver/random_stream.h"
 
 namespace {
 
@@ -78,6 +82,86 @@ TEST(Trigonometry, EveryIterationWorksOnTheResultOfTheOneBefore) {
     EXPECT_EQ(a[k], sine) << k;
     EXPECT_EQ(b[k], tangent) << k;
   }
+}
+
+std::vector<double> random_values(std::size_t count) {
+  std::vector<double> v(count);
+  fill_random(v.data(), v.size());
+  return v;
+}
+
+TEST(LinearSystem, SolvesWithAFactorisationOfItsOwnAndLeavesRhsAndTheLastPivot) {
+  const std::int32_t n = 60;
+  random_stream_seed(2);
+  std::vector<double> a = random_values(static_cast<std::size_t>(n) * n);
+  const std::vector<double> a_start = a;
+  const std::vector<double> rhs = random_values(n);
+  const std::vector<double> rhs_start = rhs;
+  std::vector<double> x(n, 0.0);
+  // Whatever ipvt held before is no factorisation of a: the call must make its own.
+  std::vector<std::int32_t> ipvt(n, -7);
+  test2_linear_system(a.data(), rhs.data(), x.data(), ipvt.data(), n);
+  EXPECT_EQ(rhs, rhs_start);
+  EXPECT_EQ(ipvt[n - 1], -7);
+  double worst = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    double row = 0.0;
+    for (std::int32_t j = 0; j < n; ++j) row += a_start[i + j * n] * x[j];
+    worst = std::max(worst, std::fabs(row - rhs[i]));
+  }
+  EXPECT_LT(worst, 1e-9);
+}
+
+std::vector<double> naive_product(const std::vector<double>& left, const std::vector<double>& right,
+                                  std::int32_t n) {
+  std::vector<double> result(left.size());
+  for (std::int32_t j = 0; j < n; ++j) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      double sum = 0.0;
+      for (std::int32_t k = 0; k < n; ++k) sum += left[i + k * n] * right[k + j * n];
+      result[i + j * n] = sum;
+    }
+  }
+  return result;
+}
+
+TEST(MatrixProducts, LeaveTheProductOfTheLastRefillWithAnUnchangedB) {
+  const std::int32_t n = 37;
+  const std::int32_t iterations = 10;
+  const std::size_t count = static_cast<std::size_t>(n) * n;
+  random_stream_seed(4);
+  const std::vector<double> b = random_values(count);
+  std::vector<double> b_used = b;
+  std::vector<double> a(count, 0.0);
+  const long long live = heap_live_blocks();
+  const long long taken = heap_blocks_taken();
+  test4_matrix_products(a.data(), b_used.data(), n, iterations);
+  EXPECT_EQ(heap_live_blocks(), live);
+  // The product may take working storage of its own besides the driver's block.
+  EXPECT_GE(heap_blocks_taken(), taken + iterations);
+  EXPECT_EQ(b_used, b);
+
+  // The same stream again: b, then ten refills of a, of which the last is the left operand.
+  random_stream_seed(4);
+  random_values(count);
+  std::vector<double> tenth;
+  for (std::int32_t iter = 1; iter <= iterations; ++iter) tenth = random_values(count);
+  const std::vector<double> expected = naive_product(tenth, b, n);
+  for (std::size_t k = 0; k < count; ++k) {
+    ASSERT_NEAR(a[k], expected[k], 1e-12 * n) << k;
+  }
+}
+
+TEST(Sort, LeavesTheSameValuesInNonIncreasingOrder) {
+  const std::int32_t length = 20011;
+  random_stream_seed(5);
+  std::vector<double> c = random_values(length);
+  std::vector<double> expected = c;
+  std::sort(expected.begin(), expected.end(), std::greater<double>());
+  const long long live = heap_live_blocks();
+  test5_sort(c.data(), length);
+  EXPECT_EQ(heap_live_blocks(), live);
+  EXPECT_EQ(c, expected);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ bool run_pass(double* rhs, double* x, std::int32_t* ipvt, char answer[3]) {
   double stamps[10];
   double times[5];
 
+  // Only the pass-start fills are scaled: a into [0, 20), b into [0, 10); the largest fill value,
+  // 1 - 2^-53, still rounds to just below each bound.
   fill_random(a, kMatrixElements);
   fill_random(b, kMatrixElements);
   for (std::size_t k = 0; k < kMatrixElements; ++k) a[k] = 20.0 * a[k];

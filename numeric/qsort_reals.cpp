@@ -55,8 +55,12 @@ void* take_reals(std::int32_t count) {
   return heap_take(count > 0 ? sizeof(double) * static_cast<std::size_t>(count) : 1);
 }
 
-// One call of the sort at nesting `depth` (the outermost call is 1).
-void qsort_reals_at_depth(const double* data, std::ptrdiff_t data_stride, std::int32_t n,
+}  // namespace
+
+// One call of the sort at nesting `depth` (the outermost call is 1). Local to this file, with C
+// linkage so that a backtrace from inside the sort names its levels plainly.
+extern "C" {
+static void qsort_reals_level(const double* data, std::ptrdiff_t data_stride, std::int32_t n,
                           double* sorted, std::ptrdiff_t sorted_stride, int depth,
                           const SelectKernels& kernels) {
   if (n <= 1) {
@@ -81,7 +85,7 @@ void qsort_reals_at_depth(const double* data, std::ptrdiff_t data_stride, std::i
   const Selection upper = select_reals(kernels, after_pivot, data_stride, n - 1, mask);
   heap_release(mask);
   double* upper_sorted = static_cast<double*>(take_reals(upper.count));
-  qsort_reals_at_depth(upper.block, 1, upper.count, upper_sorted, 1, depth + 1, kernels);
+  qsort_reals_level(upper.block, 1, upper.count, upper_sorted, 1, depth + 1, kernels);
   heap_release(upper.block);
   std::memcpy(work, upper_sorted, sizeof(double) * static_cast<std::size_t>(upper.count));
   heap_release(upper_sorted);
@@ -94,7 +98,7 @@ void qsort_reals_at_depth(const double* data, std::ptrdiff_t data_stride, std::i
   const Selection lower = select_reals(kernels, after_pivot, data_stride, n - 1, mask);
   heap_release(mask);
   double* lower_sorted = static_cast<double*>(take_reals(lower.count));
-  qsort_reals_at_depth(lower.block, 1, lower.count, lower_sorted, 1, depth + 1, kernels);
+  qsort_reals_level(lower.block, 1, lower.count, lower_sorted, 1, depth + 1, kernels);
   heap_release(lower.block);
   std::memcpy(work + upper.count + 1, lower_sorted,
               sizeof(double) * static_cast<std::size_t>(lower.count));
@@ -107,12 +111,11 @@ void qsort_reals_at_depth(const double* data, std::ptrdiff_t data_stride, std::i
   }
   heap_release(work);
 }
-
-}  // namespace
+}  // extern "C"
 
 void qsort_reals(const double* data, std::ptrdiff_t data_stride, std::int32_t n, double* sorted,
                  std::ptrdiff_t sorted_stride) {
-  qsort_reals_at_depth(data, data_stride, n, sorted, sorted_stride, 1, chosen_select_kernels());
+  qsort_reals_level(data, data_stride, n, sorted, sorted_stride, 1, chosen_select_kernels());
 }
 
 std::vector<std::string> qsort_reals_variants() { return runnable_select_variants(); }
@@ -122,6 +125,6 @@ bool qsort_reals_with_variant(const std::string& variant, const double* data,
                               std::ptrdiff_t sorted_stride) {
   const SelectKernels* kernels = runnable_select_kernels(variant);
   if (kernels == nullptr) return false;
-  qsort_reals_at_depth(data, data_stride, n, sorted, sorted_stride, 1, *kernels);
+  qsort_reals_level(data, data_stride, n, sorted, sorted_stride, 1, *kernels);
   return true;
 }

@@ -9,13 +9,13 @@
 
 namespace {
 
-// Values in random order never nest this deep: the height of the recursion is about 4.3 ln n
-// (64 for the driver's 30 million values, 93 at the largest n that fits in 32 bits) with a
-// spread of a few calls and a tail that falls off exponentially. Input already in order (or
-// long runs of equal values) nests one call per element; from this depth on, a part is sorted by
-// merging instead, into the same order, so that no input can run the stack out (the Windows
-// builds have 2 MiB) and the blocks that ordered input holds along the chain stay at 24 bytes
-// per element and level of this bound.
+// Values in random order never nest this deep: the height of the recursion grows like 4.3 ln n
+// (the driver's 30 million values nest about 64 deep, the largest n that fits in 32 bits some
+// 90) with a spread of a few calls and a tail that falls off exponentially. Input already in
+// order (or long runs of equal values) nests one call per element; from this depth on, a part is
+// sorted by merging instead, into the same order, so that no input can run the stack out (the
+// Windows builds have 2 MiB), and what ordered input holds along the chain of calls stays below
+// 24 bytes per element for each of the levels up to this bound.
 constexpr int kDeepestRecursion = 160;
 
 // The order of the result: a before b. Numbers by value, largest first; NaN below every number;

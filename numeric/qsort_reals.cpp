@@ -60,9 +60,9 @@ void* take_reals(std::int32_t count) {
 // One call of the sort at nesting `depth` (the outermost call is 1). Local to this file, with C
 // linkage so that a backtrace from inside the sort names its levels plainly.
 extern "C" {
-static void qsort_reals_level(const double* data, std::ptrdiff_t data_stride, std::int32_t n,
-                          double* sorted, std::ptrdiff_t sorted_stride, int depth,
-                          const SelectKernels& kernels) {
+static void qsort_reals_level(const double* data, std::ptrdiff_t data_stride,
+                              std::int32_t n, double* sorted, std::ptrdiff_t sorted_stride,
+                              int depth, const SelectKernels& kernels) {
   if (n <= 1) {
     if (n == 1) sorted[0] = data[0];
     return;

@@ -16,13 +16,13 @@ bool have_debug_info = true;
 // Why no backtrace can be produced, kept from the preparation for every later report.
 char failure_reason[200] = "";
 
-void keep_failure_reason(const char* message) {
+void copy_reason(char (&to)[200], const char* message) {
   std::size_t i = 0;
-  for (; message != nullptr && message[i] != '\0' && i + 1 < sizeof failure_reason; ++i) {
-    failure_reason[i] = message[i];
-  }
-  failure_reason[i] = '\0';
+  for (; message != nullptr && message[i] != '\0' && i + 1 < sizeof to; ++i) to[i] = message[i];
+  to[i] = '\0';
 }
+
+void keep_failure_reason(const char* message) { copy_reason(failure_reason, message); }
 
 void on_prepare_error(void*, const char* message, int errnum) {
   // -1 means the program has no debug information: names then come from the symbol tables.
@@ -36,7 +36,18 @@ void on_prepare_error(void*, const char* message, int errnum) {
 int on_prepare_frame(void*, uintptr_t, const char*, int, const char*) { return 0; }
 void on_prepare_symbol(void*, uintptr_t, const char*, uintptr_t, uintptr_t) {}
 
-void on_walk_error(void*, const char* message, int) { backtrace_write_failure(message); }
+// A lookup can fail part-way, for instance when no more memory can be mapped for the line
+// information of a compilation unit once the address space is used up. The frame is then still
+// listed with its name from the symbol table, only without file and line; the reason stands in
+// the backtrace's place only when no entry at all could be listed.
+char walk_failure[200] = "";
+bool walk_failed = false;
+
+void on_walk_error(void*, const char* message, int) {
+  if (walk_failed) return;
+  walk_failed = true;
+  copy_reason(walk_failure, message);
+}
 void on_symbol_error(void*, const char*, int) {}
 
 void on_symbol(void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t) {
@@ -88,11 +99,13 @@ void backtrace_write() {
   BacktraceListing listing;
   // This routine's own frame and those of the reports that called it are left out as support
   // frames, like every other.
+  walk_failed = false;
   if (have_debug_info) {
     backtrace_full(state, 0, on_frame, on_walk_error, &listing);
   } else {
     backtrace_simple(state, 0, on_simple_frame, on_walk_error, &listing);
   }
+  if (walk_failed && listing.next_number == 0) backtrace_write_failure(walk_failure);
 }
 
 #endif  // !_WIN32

@@ -45,6 +45,9 @@ TEST(KelvorErrorReports, TheSortUnderAnAddressSpaceLimitEndsWithStatusOne) {
       "\nError termination. Backtrace:\n";
   ASSERT_EQ(run.err.compare(0, head.size(), head), 0) << escape_bytes(run.err);
   EXPECT_NE(run.err.find(" in qsort_reals\n"), std::string::npos) << run.err;
+  // With the address space used up, some frames lose their file and line, but the backtrace
+  // itself stands: no failure line in its place.
+  EXPECT_EQ(run.err.find("Could not print backtrace"), std::string::npos) << run.err;
   expect_trace_through_the_main_program(run.err, head.size());
   EXPECT_NE(run.out.find(" time 4 = "), std::string::npos) << "the lines so far are written out";
   EXPECT_EQ(run.out.find(" time 5 = "), std::string::npos);

@@ -166,6 +166,7 @@ struct SortReport {
   long long blocks_taken;
   long long resident_before;  // bytes resident when the timed part starts (input and result)
   long long peak_resident;    // the child's peak, from wait4
+  double page_seconds;        // a fresh page's cost, measured in the child right after the sort
   bool sorted_correctly;
 };
 
@@ -188,6 +189,23 @@ std::uint64_t digest(const double* values, std::size_t count) {
     mixed ^= bits * 0x9E3779B97F4A7C15ull;
   }
   return sum ^ (mixed << 1);
+}
+
+// What a fresh page costs here: CPU seconds per 4 KiB page to write one byte into each page of
+// a freshly taken block (the first touch of each page faults it in), less the same writes
+// again. On a virtual machine this can be far more than the few hundred nanoseconds of bare
+// metal, and the sort's time then follows its page faults.
+double fresh_page_seconds() {
+  const std::size_t size = std::size_t{256} << 20;
+  auto* bytes = static_cast<volatile char*>(heap_take(size));
+  const BenchTiming first = time_once([&] {
+    for (std::size_t i = 0; i < size; i += 4096) bytes[i] = 1;
+  });
+  const BenchTiming again = time_once([&] {
+    for (std::size_t i = 0; i < size; i += 4096) bytes[i] = 2;
+  });
+  heap_release(const_cast<char*>(bytes));
+  return (first.cpu_seconds - again.cpu_seconds) / double(size / 4096);
 }
 
 // Runs one timed sort in a child: `variant` names a qsort_reals variant, or "std::sort" for the
@@ -228,6 +246,9 @@ SortReport run_sort_in_child(const std::string& variant) {
     bool descending = true;
     for (std::size_t i = 1; i < n; ++i) descending = descending && result[i - 1] >= result[i];
     mine.sorted_correctly = descending && digest(result, n) == digest(c, n);
+    heap_release(result);
+    heap_release(c);
+    mine.page_seconds = fresh_page_seconds();
     if (write(channel[1], &mine, sizeof mine) != sizeof mine) _exit(3);
     _exit(0);
   }
@@ -269,23 +290,6 @@ void model_recursion(double* values, double* scratch, std::int64_t n, int depth,
   std::copy(scratch, scratch + lower, values);
   model_recursion(values, scratch, upper, depth + 1, shape);
   model_recursion(values + upper, scratch + upper, lower - upper, depth + 1, shape);
-}
-
-// What a fresh page costs here: CPU seconds per 4 KiB page to write a freshly taken 1 GiB block
-// once (the first touch of each page faults it in), less the same writes again. On a virtual
-// machine this can be far more than the few hundred nanoseconds of bare metal, and the sort's
-// time then follows its page faults.
-double fresh_page_seconds() {
-  const std::size_t size = std::size_t{1} << 30;
-  auto* bytes = static_cast<volatile char*>(heap_take(size));
-  const BenchTiming first = time_once([&] {
-    for (std::size_t i = 0; i < size; i += 64) bytes[i] = 1;
-  });
-  const BenchTiming again = time_once([&] {
-    for (std::size_t i = 0; i < size; i += 64) bytes[i] = 2;
-  });
-  heap_release(const_cast<char*>(bytes));
-  return (first.cpu_seconds - again.cpu_seconds) / double(size / 4096);
 }
 
 void bench_qsort_reals() {
@@ -332,13 +336,15 @@ void bench_qsort_reals() {
                 s.user_seconds, s.system_seconds, s.page_faults, s.blocks_taken,
                 7 * shape.calls_with_two_or_more, s.peak_resident / mib,
                 (s.peak_resident - s.resident_before) / mib, s.sorted_correctly ? "yes" : "NO");
+    // The faults are the heap's and the kernel's, not the sort's loops: the same blocks in the
+    // same order fault the same pages on any machine, at that machine's price per page.
+    const double fault_seconds = s.page_seconds * double(s.page_faults);
+    std::printf("    a fresh page cost %.2f us in this child just after (one byte written per"
+                " page); at that cost its page faults took %.1f s, and the rest, %.2f s, is"
+                " %.2f times std::sort\n",
+                s.page_seconds * 1e6, fault_seconds, s.cpu_seconds - fault_seconds,
+                (s.cpu_seconds - fault_seconds) / reference.best);
   }
-  const double page_cost = fresh_page_seconds();
-  std::printf("fresh pages: %.2f us of CPU time per 4 KiB page faulted in (1 GiB written once,"
-              " less the same writes again);\n    at that cost the %lld page faults of the best"
-              " run of [%s] account for about %.1f s of its %.1f s\n\n",
-              page_cost * 1e6, best[0].page_faults, variants[0].c_str(),
-              page_cost * double(best[0].page_faults), spreads[0].best);
 }
 
 void run_numeric() {

@@ -105,8 +105,9 @@ void eliminate_block_avx2(double* mat, std::int64_t n, std::int64_t k) {
   const double* multipliers = mat + k * n + k + 1;
   for (std::int64_t j = k + 1; j < n; ++j) {
     double* column = mat + j * n;
-    // The last column has no successor; it prefetches itself, harmlessly.
-    const double* upcoming = j + 1 < n ? column + n : column;
+    // The last column asks for the first one of this sweep, where the next step's pivot search
+    // begins.
+    const double* upcoming = j + 1 < n ? column + n : mat + (k + 1) * n;
     update_column<true>(column + k + 1, multipliers, n - k - 1, column[k], upcoming + k + 1);
   }
 }

@@ -106,8 +106,10 @@ TEST_P(EliminationKernelsTest, FindPivotLeavesColumnsWithANaNToTheRowOrderRule) 
   }
 }
 
+// Orders up to 80 reach the vectors of 32 with every misalignment of the multipliers against
+// the column.
 TEST_P(EliminationKernelsTest, EliminateBlockMatchesAtEveryStepOfSmallOrders) {
-  for (int n = 2; n <= 40; ++n) {
+  for (int n = 2; n <= 80; ++n) {
     for (int k = 0; k < n - 1; ++k) {
       const std::vector<double> start = random_values(std::size_t(n) * n, n * 64 + k);
       std::vector<double> ours = start, theirs = start;

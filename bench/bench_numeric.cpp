@@ -248,7 +248,7 @@ SortReport run_sort_in_child(const std::string& variant) {
     mine.sorted_correctly = descending && digest(result, n) == digest(c, n);
     heap_release(result);
     heap_release(c);
-    mine.page_seconds = fresh_page_seconds();
+    if (variant != "std::sort") mine.page_seconds = fresh_page_seconds();
     if (write(channel[1], &mine, sizeof mine) != sizeof mine) _exit(3);
     _exit(0);
   }

@@ -134,7 +134,9 @@ void update_aligned(double* y, const double* x, std::int64_t length, __m512d s,
 // y[i] = x[i] · scale + y[i]. The stores are what the memory sees most of, so y is brought to a
 // 64-byte boundary first: a head of up to 7 elements under a lane mask.
 // In the sweep (`upcoming` given), x is read in aligned lines from there on, unless the line
-// holding its first element begins before `lowest`, the first element that may be read.
+// holding its first element begins before `lowest`, the first element that may be read; the
+// plain loop that takes the other cases (the solve, short columns, and the first step over a
+// matrix not on a 64-byte boundary) asks for upcoming lines only in its last few vectors.
 void update_column(double* y, const double* x, std::int64_t length, double scale,
                    const double* upcoming, const double* lowest) {
   const __m512d s = _mm512_set1_pd(scale);
@@ -156,12 +158,6 @@ void update_column(double* y, const double* x, std::int64_t length, double scale
       const __m512d p1 = _mm512_mul_pd(_mm512_loadu_pd(x + i + 8), s);
       const __m512d p2 = _mm512_mul_pd(_mm512_loadu_pd(x + i + 16), s);
       const __m512d p3 = _mm512_mul_pd(_mm512_loadu_pd(x + i + 24), s);
-      if (upcoming != nullptr) {
-        _mm_prefetch(reinterpret_cast<const char*>(upcoming + i), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(upcoming + i + 8), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(upcoming + i + 16), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(upcoming + i + 24), _MM_HINT_T0);
-      }
       _mm512_store_pd(y + i, _mm512_add_pd(p0, _mm512_load_pd(y + i)));
       _mm512_store_pd(y + i + 8, _mm512_add_pd(p1, _mm512_load_pd(y + i + 8)));
       _mm512_store_pd(y + i + 16, _mm512_add_pd(p2, _mm512_load_pd(y + i + 16)));

@@ -21,5 +21,7 @@ int main(int, char**) {
   // report with its backtrace.
   install_fatal_signal_handlers();
   main_program();
+  // A report that could not be written ends with the system error stop, not with status 0.
+  console_finish();
   return 0;
 }

@@ -2,12 +2,15 @@
 // write of the whole line (continued when the system takes it in part, repeated when a signal
 // interrupts it). On a regular file hand-overs collect in an 8192-byte buffer that is written
 // out at a line's end once 4096 bytes are pending, when a hand-over does not fit, and on flush.
+// A write the system cannot take yet (a descriptor left non-blocking) is waited for and retried;
+// a write that fails is dropped and only remembered, for the run's end to report.
 #include "driver/console/output.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/platform/errors.h"
 #include "driver/platform/heap.h"
 #include "driver/platform/platform.h"
 
@@ -32,16 +35,28 @@ std::size_t line_capacity = kInitialLineCapacity;
 char file_buffer[kFileBufferSize];
 std::size_t file_pending = 0;
 
-// Writes all `count` bytes; a failed write is dropped, the report goes on regardless.
+// errno of the first write that failed, 0 while none has.
+int first_write_failure = 0;
+
+// Writes all `count` bytes. On a failure the rest is dropped and the report goes on; only the
+// first failure's reason is kept.
 void write_all(const char* bytes, std::size_t count) {
   while (count > 0) {
     const long written = platform_write(out_fd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+      continue;
     }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_until_writable(out_fd);
+      continue;
+    }
+    // A write that moves nothing without an error would be repeated forever: it counts as an
+    // I/O failure.
+    if (first_write_failure == 0) first_write_failure = written < 0 ? errno : EIO;
+    return;
   }
 }
 
@@ -81,6 +96,7 @@ void console_start(int fd, const char* end, std::size_t end_length) {
   std::memcpy(line_end, end, end_length);
   line_length = 0;
   file_pending = 0;
+  first_write_failure = 0;
   if (!exit_flush_registered) {
     exit_flush_registered = true;
     std::atexit(flush_at_exit);
@@ -109,3 +125,12 @@ void console_end_line() {
 void console_hand_over() { hand_over_line(); }
 
 void console_flush() { write_out_file_buffer(); }
+
+int console_write_failure() { return first_write_failure; }
+
+void console_finish() {
+  console_flush();
+  if (first_write_failure == 0) return;
+  errno = first_write_failure;
+  system_error_stop("Cannot write to standard output");
+}

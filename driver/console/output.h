@@ -20,3 +20,13 @@ void console_hand_over();
 
 // Writes out everything still pending (before a shell command, at every orderly exit).
 void console_flush();
+
+// The system's error number for the first write of this layer that failed since console_start,
+// or 0 when every write went through. A failed write never stops the report: the bytes are
+// dropped and the run goes on; this is how its end learns that output was lost.
+int console_write_failure();
+
+// The orderly end of a run: writes out everything pending and, when any write of the run failed,
+// ends the process through system_error_stop naming standard output (status 1), so that a
+// report that never arrived is not taken for a success. Returns when nothing was lost.
+void console_finish();

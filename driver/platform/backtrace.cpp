@@ -20,7 +20,7 @@ constexpr const char* kSupportSources[] = {
 constexpr const char* kSupportRoutines[] = {
     "fatal_signal_handler", "error_termination", "system_error_stop", "backtrace_write",
     "heap_take", "heap_release", "console_put", "console_end_line", "console_hand_over",
-    "console_flush", "report_empty_line", "report_notice", "report_test_line",
+    "console_flush", "console_finish", "report_empty_line", "report_notice", "report_test_line",
     "report_total_line", "report_prompt", "read_answer", "read_answer_value",
     "report_answer_failure", "run_shell_command", "circular_shift", "matrix_product",
     "build_mask", "select_reals",

@@ -22,6 +22,10 @@ void run_shell_command(const char* text, std::size_t length);
 long platform_write(int fd, const void* bytes, std::size_t count);
 long platform_read(int fd, void* bytes, std::size_t count);
 
+// Waits until a descriptor whose write was refused for now (EAGAIN, a non-blocking pipe that is
+// full) can take bytes again. It may return early; the caller simply tries the write again.
+void wait_until_writable(int fd);
+
 // True when the descriptor is open on a regular file (not a terminal, console, pipe or device).
 bool fd_is_regular_file(int fd);
 

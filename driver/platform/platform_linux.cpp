@@ -4,6 +4,7 @@
 #if !defined(_WIN32)
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -44,6 +45,12 @@ long platform_write(int fd, const void* bytes, std::size_t count) {
 
 long platform_read(int fd, void* bytes, std::size_t count) {
   return static_cast<long>(read(fd, bytes, count));
+}
+
+void wait_until_writable(int fd) {
+  // An interrupted or failed poll just returns: the write that follows says what is wrong.
+  pollfd writable = {fd, POLLOUT, 0};
+  poll(&writable, 1, -1);
 }
 
 bool fd_is_regular_file(int fd) {

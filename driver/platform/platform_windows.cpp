@@ -77,6 +77,11 @@ long platform_read(int fd, void* bytes, std::size_t count) {
   return _read(fd, bytes, chunk);
 }
 
+void wait_until_writable(int) {
+  // msvcrt offers no wait on a descriptor; a short pause before the next try serves.
+  Sleep(1);
+}
+
 bool fd_is_regular_file(int fd) {
   struct _stat64 info;
   return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <string>
+#include <tuple>
 
 #include "tests/e2e/pass_bytes.h"
 #include "tests/e2e/run_program.h"
@@ -29,12 +30,15 @@ class PassOutput : public testing::TestWithParam<ProgramUnderTest> {
   }
 };
 
-std::string program_name(const testing::TestParamInfo<ProgramUnderTest>& info) {
-  std::string name = info.param.name;
+std::string identifier(std::string name) {
   for (char& c : name) {
     if (c == '-') c = '_';
   }
   return name;
+}
+
+std::string program_name(const testing::TestParamInfo<ProgramUnderTest>& info) {
+  return identifier(info.param.name);
 }
 
 TEST_P(PassOutput, ToAPipe) {
@@ -90,15 +94,6 @@ TEST_P(PassOutput, ALocaleWithADecimalCommaChangesNothing) {
   EXPECT_EQ(run.out.find(','), run.out.find(", ")) << "only the notice's own commas";
 }
 
-TEST_P(PassOutput, AClosedStandardOutputIsNoError) {
-  RunOptions options;
-  options.stdin_bytes = "n\n";
-  options.stdout_kind = StdoutKind::closed;
-  const ProgramRun run = run_program(GetParam(), options);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.signal, 0);
-}
-
 TEST_P(PassOutput, ADeviceIsWrittenLineByLine) {
   RunOptions options;
   options.stdin_bytes = "n\n";
@@ -108,15 +103,19 @@ TEST_P(PassOutput, ADeviceIsWrittenLineByLine) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_P(PassOutput, ABrokenPipeEndsLinuxBySigpipeAndIsIgnoredOnWindows) {
+// Linux leaves the broken pipe to its signal's default action; on Windows the write just fails,
+// and the run ends as for any output that was lost.
+TEST_P(PassOutput, ABrokenPipeEndsLinuxBySigpipeAndWindowsWithTheSystemErrorStop) {
   RunOptions options;
   options.stdin_bytes = "n\n";
   options.stdout_kind = StdoutKind::broken_pipe;
   const ProgramRun run = run_program(GetParam(), options);
   if (GetParam().windows) {
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("\nCannot write to standard output\n"), std::string::npos) << run.err;
   } else {
     EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.err, "");
   }
 }
 
@@ -132,6 +131,62 @@ TEST_P(PassOutput, AMissingClearProgramIsNotReported) {
   // Whatever the shell says about the missing command is the shell's; the program adds nothing.
   EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
 }
+
+// Output that never arrived ends an orderly run with the system error stop: status 1, the
+// system's reason and the message naming standard output, then the trailer with its backtrace.
+// A failed write stops neither the pass nor the repeat, and the other ends keep their own report.
+struct LostOutputCase {
+  const char* name;
+  StdoutKind stdout_kind;
+  const char* answers;
+  int exit_code;
+  const char* report;  // the error stream from here on is the trailer's backtrace
+};
+
+constexpr const char* kTrailer = "\n\nError termination. Backtrace:\n";
+
+class LostOutput : public testing::TestWithParam<std::tuple<ProgramUnderTest, LostOutputCase>> {};
+
+TEST_P(LostOutput, EndsWithTheRunsOwnReportAndStatus) {
+  const auto& [program, lost] = GetParam();
+  RunOptions options;
+  options.stdin_bytes = lost.answers;
+  options.stdout_kind = lost.stdout_kind;
+  const ProgramRun run = run_program(program, options);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, lost.exit_code) << escape_bytes(run.err);
+  const std::string head = std::string(lost.report) + kTrailer;
+  // The fake clear's own complaint about the full device may come first: it is the shell's.
+  const std::size_t head_at = run.err.find(head);
+  ASSERT_NE(head_at, std::string::npos) << escape_bytes(run.err);
+  const std::string trace = run.err.substr(head_at + head.size());
+  EXPECT_EQ(trace.rfind("#0  0x", 0), 0u) << trace;
+  EXPECT_NE(trace.find(" in main\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("console_"), std::string::npos) << "the output layer is left out: " << trace;
+  EXPECT_EQ(run.err.find(kTrailer, head_at + head.size()), std::string::npos) << "one report only";
+}
+
+std::string lost_output_name(
+    const testing::TestParamInfo<std::tuple<ProgramUnderTest, LostOutputCase>>& info) {
+  return identifier(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LostOutput,
+    testing::Combine(
+        testing::ValuesIn(small_programs()),
+        testing::Values(
+            LostOutputCase{"full_device", StdoutKind::dev_full, "y\nn\n", 1,
+                           "Operating system error: No space left on device\n"
+                           "Cannot write to standard output"},
+            LostOutputCase{"closed", StdoutKind::closed, "y\nn\n", 1,
+                           "Operating system error: Bad file descriptor\n"
+                           "Cannot write to standard output"},
+            // The second pass runs and reaches its read, where the input ends.
+            LostOutputCase{"full_device_input_ends", StdoutKind::dev_full, "y\n", 2,
+                           "Runtime error: End of file"})),
+    lost_output_name);
 
 INSTANTIATE_TEST_SUITE_P(Programs, PassOutput, testing::ValuesIn(small_programs()), program_name);
 

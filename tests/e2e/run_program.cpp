@@ -167,8 +167,10 @@ ProgramRun run_program(const ProgramUnderTest& program, const RunOptions& option
         close(fd);
         break;
       }
-      case StdoutKind::dev_null: {
-        const int fd = open("/dev/null", O_WRONLY);
+      case StdoutKind::dev_null:
+      case StdoutKind::dev_full: {
+        const char* device = options.stdout_kind == StdoutKind::dev_null ? "/dev/null" : "/dev/full";
+        const int fd = open(device, O_WRONLY);
         dup2(fd, 1);
         close(fd);
         break;

@@ -13,6 +13,7 @@ enum class StdoutKind {
   regular_file,  // a fresh regular file, read back after the program ended
   closed,        // descriptor 1 closed
   dev_null,      // /dev/null, a character device
+  dev_full,      // /dev/full, on which every write fails with ENOSPC
   broken_pipe,   // a pipe whose reading end is already closed
 };
 

@@ -153,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         HiddenCase{"_Z21report_answer_failure13AnswerOutcomeRK12BuildProfile", nullptr, true},
         HiddenCase{"_Z14matrix_productPKdS0_Pdi", nullptr, true},
         HiddenCase{"_Z11console_putPKcm", nullptr, true},
+        HiddenCase{"_Z14console_finishv", nullptr, true},
         HiddenCase{"main_program", nullptr, false},
         HiddenCase{"test5_sort", nullptr, false},
         HiddenCase{nullptr, nullptr, false}));

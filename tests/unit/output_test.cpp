@@ -1,4 +1,5 @@
-// The output layer: when bytes reach a pipe and when they reach a regular file.
+// The output layer: when bytes reach a pipe and when they reach a regular file, and what it
+// remembers of a write that fails or must wait.
 #include "driver/console/output.h"
 #include "driver/report.h"
 
@@ -7,9 +8,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -116,6 +120,94 @@ TEST_F(FileOutput, AHandOverThatDoesNotFitWritesOutTheBufferFirst) {
   console_hand_over();
   console_flush();
   EXPECT_EQ(file_contents(fd_), big + huge + "d");
+}
+
+// A descriptor on which every write fails, and the reason the layer must keep for the end.
+struct FailingCase {
+  const char* name;
+  int (*open_descriptor)();
+  int expected_errno;
+};
+
+class FailingOutput : public testing::TestWithParam<FailingCase> {};
+
+TEST_P(FailingOutput, TheFirstFailureIsRememberedAndTheReportGoesOn) {
+  const int fd = GetParam().open_descriptor();
+  console_start(fd, "\n", 1);
+  EXPECT_EQ(console_write_failure(), 0);
+  report_empty_line();
+  report_notice(kMessagesUtf8);
+  report_prompt(kMessagesUtf8);
+  console_flush();  // a regular file's buffer fails only here
+  EXPECT_EQ(console_write_failure(), GetParam().expected_errno);
+  // Later lines are still tried, and fail on their own; the first reason stands.
+  report_empty_line();
+  console_flush();
+  EXPECT_EQ(console_write_failure(), GetParam().expected_errno);
+  if (fd >= 0) close(fd);
+  console_start(1, "\n", 1);
+  EXPECT_EQ(console_write_failure(), 0) << "a fresh start forgets the failure";
+}
+
+int open_full_device() { return open("/dev/full", O_WRONLY | O_CLOEXEC); }
+int open_file_read_only() {
+  char path[] = "/tmp/kelvor-output-XXXXXX";
+  const int writable = mkstemp(path);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  close(writable);
+  unlink(path);
+  return fd;
+}
+int closed_descriptor() {
+  const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  close(fd);
+  return fd;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, FailingOutput,
+    testing::Values(FailingCase{"full_device", open_full_device, ENOSPC},
+                    FailingCase{"read_only_regular_file", open_file_read_only, EBADF},
+                    FailingCase{"closed", closed_descriptor, EBADF}),
+    [](const testing::TestParamInfo<FailingCase>& info) { return std::string(info.param.name); });
+
+// A standard output left non-blocking by another process: a full pipe refuses the write with
+// EAGAIN until its reader makes room. The line must wait for that, not be dropped.
+TEST(NonBlockingOutput, ARefusedWriteIsWaitedForAndNothingIsLost) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  std::size_t filled = 0;
+  const std::string block(4096, 'f');
+  for (;;) {
+    const ssize_t n = write(fds[1], block.data(), block.size());
+    if (n < 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  const std::string line(1000, 'x');
+  const std::size_t expected = filled + line.size() + 1;
+
+  std::string got;
+  std::thread reader([&] {
+    // Late enough that the layer's first write has certainly been refused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    char buf[65536];
+    while (got.size() < expected && std::chrono::steady_clock::now() < give_up) {
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  console_start(fds[1], "\n", 1);
+  console_put(line.data(), line.size());
+  console_end_line();
+  reader.join();
+  EXPECT_EQ(console_write_failure(), 0);
+  ASSERT_EQ(got.size(), expected);
+  EXPECT_EQ(got.substr(filled), line + "\n");
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

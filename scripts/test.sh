@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing (as root, with apt-get), builds the three programs, the test-only
-# programs and every test, then runs all tests: unit tests natively, under AddressSanitizer and
-# UBSan, and under Wine; end-to-end tests of all programs; the full-size runs one at a time.
+# Installs what is missing (apt-get, through sudo unless run as root), builds the three programs,
+# the test-only programs and every test, then runs all tests: unit tests natively, under
+# AddressSanitizer and UBSan, and under Wine; end-to-end tests of all programs; the full-size runs
+# one at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -17,14 +18,19 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  # apt-get as root, through sudo for anyone else.
+  as_root=()
   if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${missing[*]} (run this script as root to install them)" >&2
-    exit 1
+    if ! command -v sudo >/dev/null; then
+      echo "missing packages: ${missing[*]} (run this script as root to install them)" >&2
+      exit 1
+    fi
+    as_root=(sudo)
   fi
   echo "== installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 configure() {  # configure <dir> <cmake options...>
